@@ -1,0 +1,21 @@
+#pragma once
+// Where the server keeps its data: a SQLite file or a PostgreSQL database.
+
+#include <QString>
+
+enum class Dialect { SQLite, PostgreSQL };
+
+struct DbConfig {
+    Dialect dialect = Dialect::SQLite;
+    QString sqlitePath;  // SQLite
+    QString host;        // PostgreSQL
+    int port = 5432;
+    QString user;
+    QString password;
+    QString databaseName;
+    QString schema;  // PostgreSQL: optional schema (?schema=NAME), created when missing
+
+    // Accepts a file path (SQLite) or postgresql://user[:password]@host[:port]/db[?schema=NAME].
+    static bool parse(const QString &spec, DbConfig *out, QString *error);
+    QString describe() const;  // for the log, without the password
+};
