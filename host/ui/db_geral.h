@@ -1,0 +1,85 @@
+#pragma once
+// The host's shared database module: one read-only connection named
+// "dtmDBGeral" (a SQLite file, or a PostgreSQL server), and the read-only
+// query screens own, whose rows land in a client table.
+
+#include "client_table.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <memory>
+
+class TdtmDBGeral : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *ConnectionName = "dtmDBGeral";
+    static TdtmDBGeral &instance();
+
+    // database: a SQLite file path, or postgresql://user[:password]@host[:port]/database.
+    // False with a Portuguese message in *error when it cannot be opened.
+    bool open(const QString &database, QString *error = nullptr);
+    void close();
+    bool isOpen() const;
+    QSqlDatabase database() const;
+
+private:
+    TdtmDBGeral() = default;
+};
+
+TdtmDBGeral &dtmDBGeral();
+
+class TQueryParam {
+public:
+    explicit TQueryParam(const QString &name = QString()) : m_name(name) {}
+    QString Name() const { return m_name; }
+    QVariant Value() const { return m_value; }
+    void SetValue(const QVariant &v) { m_value = v; }
+    void SetAsString(const QString &s) { m_value = s; }
+    QString AsString() const { return m_value.isValid() ? m_value.toString() : QString(); }
+    void SetAsInteger(qint64 i) { m_value = i; }
+    void SetAsFloat(double d) { m_value = d; }
+    void Clear() { m_value = QVariant(); }
+    bool IsNull() const { return !m_value.isValid() || m_value.isNull(); }
+
+private:
+    QString m_name;
+    QVariant m_value;
+};
+
+class TADOIBQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit TADOIBQuery(QObject *parent = nullptr, const QString &connection = QString::fromLatin1(TdtmDBGeral::ConnectionName));
+    ~TADOIBQuery() override;
+
+    QStringList SQL;  // the statement, one line per entry; parameters as :NAME
+
+    // The parameter of that name in the SQL (EAppError when the SQL has none).
+    TQueryParam &ParamByName(const QString &name);
+    QStringList ParamNames() const;  // in order of first appearance
+
+    // Runs the query (a SELECT only) and loads its rows into DataSet(), cursor
+    // on the first row. EAppError with a Portuguese message on failure.
+    void Open();
+    void Close();
+    bool Active() const;
+    bool IsEmpty() const;
+    int RecordCount() const;
+    TField *FieldByName(const QString &name) const;  // EAppError when absent
+    TClientTable *DataSet() const { return m_table.get(); }
+    void First() { m_table->First(); }
+    void Next() { m_table->Next(); }
+    bool Eof() const { return m_table->Eof(); }
+
+private:
+    void parseSql();
+    QString m_connection;
+    QString m_parsedText;
+    QString m_positionalSql;
+    QStringList m_order;  // parameter name of each "?" in m_positionalSql
+    std::map<QString, TQueryParam> m_params;  // by upper-case name
+    std::unique_ptr<TClientTable> m_table;
+};
