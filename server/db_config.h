@@ -16,6 +16,6 @@ struct DbConfig {
     QString schema;  // PostgreSQL: optional schema (?schema=NAME), created when missing
 
     // Accepts a file path (SQLite) or postgresql://user[:password]@host[:port]/db[?schema=NAME].
-    static bool parse(const QString &spec, DbConfig *out, QString *error);
+    static bool parse(const QString &layout, DbConfig *out, QString *error);
     QString describe() const;  // for the log, without the password
 };
