@@ -1,37 +1,16 @@
 #pragma once
-// The host's shared database module: one read-only connection named
-// "dtmDBGeral" (a SQLite file, or a PostgreSQL server), and the read-only
-// query screens own, whose rows land in a client table.
+// The read-only look-up screens own: a query the application server runs by
+// name, whose rows land in a client table. The desktop opens no database.
 
 #include "client_table.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 #include <map>
 #include <memory>
-
-class TdtmDBGeral : public QObject {
-    Q_OBJECT
-public:
-    static constexpr const char *ConnectionName = "dtmDBGeral";
-    static TdtmDBGeral &instance();
-
-    // database: a SQLite file path, or postgresql://user[:password]@host[:port]/database.
-    // False with a Portuguese message in *error when it cannot be opened.
-    bool open(const QString &database, QString *error = nullptr);
-    void close();
-    bool isOpen() const;
-    QSqlDatabase database() const;
-
-private:
-    TdtmDBGeral() = default;
-};
-
-TdtmDBGeral &dtmDBGeral();
 
 class TQueryParam {
 public:
@@ -53,30 +32,25 @@ private:
 
 class TNetConnection;
 
-// A read-only query whose rows land in a client table: either run by the
-// application server by name (SetServerQuery: the text stays on the server
-// and the desktop needs no database of its own), or SQL on the shared
-// database module.
+// A read-only query run by the application server by name (SetServerQuery):
+// its text stays on the server.
 class TADOIBQuery : public QObject {
     Q_OBJECT
 public:
-    explicit TADOIBQuery(QObject *parent = nullptr, const QString &connection = QString::fromLatin1(TdtmDBGeral::ConnectionName));
+    explicit TADOIBQuery(QObject *parent = nullptr);
     ~TADOIBQuery() override;
 
-    QStringList SQL;  // the statement, one line per entry; parameters as :NAME
-
     // Open() asks the server's named query (method getConsulta) with these
-    // parameters, sent as texts by name; SQL is not used.
+    // parameters, sent as texts by name.
     void SetServerQuery(TNetConnection *net, const QString &name, const QStringList &params);
     // The label of a column (by its name in capitals) that lists and searches
     // show; a column without one shows its name.
     QHash<QString, QString> Labels;
 
-    // The parameter of that name in the SQL (EAppError when the SQL has none).
+    // The parameter of that name (EAppError when the query has none).
     TQueryParam &ParamByName(const QString &name);
-    QStringList ParamNames() const;  // in order of first appearance
 
-    // Runs the query (a SELECT only) and loads its rows into DataSet(), cursor
+    // Runs the query and loads its rows into DataSet(), cursor
     // on the first row. EAppError with a Portuguese message on failure.
     void Open();
     void Close();
@@ -90,15 +64,10 @@ public:
     bool Eof() const { return m_table->Eof(); }
 
 private:
-    void parseSql();
-    DataPacket readDatabase();
     DataPacket askServer();
     QPointer<TNetConnection> m_net;
-    QString m_queryName;  // the server's named query; empty for SQL
-    QString m_connection;
-    QString m_parsedText;
-    QString m_positionalSql;
-    QStringList m_order;  // parameter name of each "?" in m_positionalSql
+    QString m_queryName;  // the server's named query
+    QStringList m_order;  // the parameters, in the order the server binds them
     std::map<QString, TQueryParam> m_params;  // by upper-case name
     std::unique_ptr<TClientTable> m_table;
 };
